@@ -1,0 +1,209 @@
+#include "cli/records_command.h"
+
+#include "cli/process_signals.h"
+#include "cli/terminal_output.h"
+#include "records/background_sync.h"
+#include "records/central_schema.h"
+#include "records/records_sync.h"
+
+#include <QCommandLineParser>
+#include <QEventLoop>
+
+namespace posflash {
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// The option wins over the environment; nothing set: no records.
+QString addressText(const QCommandLineParser& args) {
+    if (args.isSet("records"))
+        return args.value("records");
+    return qEnvironmentVariable("POSFLASH_RECORDS");
+}
+
+QString notSent(const QString& shown, const SyncOutcome& outcome) {
+    return QStringLiteral("posflash-cli: warning: records not sent to %1: %2%3; they stay in the "
+                          "local history for the next sync\n")
+        .arg(shown, outcome.error.text,
+             outcome.sent > 0 ? QStringLiteral(" after %1 were sent").arg(outcome.sent)
+                              : QString());
+}
+
+int init(const RecordsAddress& address, TerminalOutput& out, TerminalOutput& err) {
+    CentralConnection central(address);
+    auto trouble = central.open();
+    Result<int> found =
+        trouble ? Result<int>(Error{0, trouble->text}) : InitCentralSchema(central.database());
+    if (!found) {
+        err.write(QStringLiteral("posflash-cli: records init: %1: %2\n")
+                      .arg(address.shown(), found.error().text));
+        return kExitFailed;
+    }
+    out.write(*found == CentralSchemaVersion()
+                  ? QStringLiteral("the records schema of %1 is up to date (version %2)\n")
+                        .arg(address.shown())
+                        .arg(*found)
+                  : QStringLiteral("the records schema of %1 is at version %2 (it was at %3)\n")
+                        .arg(address.shown())
+                        .arg(CentralSchemaVersion())
+                        .arg(*found));
+    return kExitDone;
+}
+
+int syncOnce(const QCommandLineParser& args, const QString& text, ProcessSignals& stops,
+             TerminalOutput& out, TerminalOutput& err) {
+    BackgroundSync::Options options;
+    if (args.isSet("records-batch"))
+        options.batchRows = std::max(1, args.value("records-batch").toInt());
+    BackgroundSync sync(HistoryStore::defaultPath(), options);
+    if (args.isSet("verbose"))
+        QObject::connect(&sync, &BackgroundSync::batchSent, [&err](int sent) {
+            err.write(QStringLiteral("posflash-cli: records: %1 sent so far\n").arg(sent));
+        });
+    QEventLoop loop;
+    QObject::connect(&sync, &BackgroundSync::idle, &loop, &QEventLoop::quit);
+    // A stop leaves a pass blocked in libpq to end alone; what it committed is marked or is
+    // sent again next time.
+    bool stopped = false;
+    stops.watch([&] {
+        stopped = true;
+        loop.quit();
+    });
+    if (Status started = sync.start(text); !started) {
+        stops.watch(nullptr);
+        err.write(QStringLiteral("posflash-cli: %1\n").arg(started.error().text));
+        return kExitUsage;
+    }
+    if (!stops.arrived())
+        loop.exec();
+    stops.watch(nullptr);
+    if (stopped || sync.busy())
+        return kExitFailed;
+    const SyncOutcome& outcome = sync.last();
+    if (outcome.error.trouble != RecordsTrouble::None) {
+        err.write(notSent(sync.shownAddress(), outcome));
+        return kExitFailed;
+    }
+    out.write(
+        outcome.sent > 0
+            ? QStringLiteral("sent %1 records to %2\n").arg(outcome.sent).arg(sync.shownAddress())
+            : QStringLiteral("no records to send to %1\n").arg(sync.shownAddress()));
+    return kExitDone;
+}
+
+} // namespace
+
+void AddRecordsOptions(QCommandLineParser& parser) {
+    parser.addOption({"records",
+                      "the line's records database: a postgresql:// URI, key=value pairs or a "
+                      "service name (else POSFLASH_RECORDS)",
+                      "URI"});
+    parser.addOption({"central", "history: the line's records instead of this station's"});
+    parser.addOption({"verbose", "records sync: say each batch sent"});
+    QCommandLineOption batch("records-batch", "rows per batch of a records sync", "N");
+    batch.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(batch);
+}
+
+int RecordsCommand(const QCommandLineParser& args, ProcessSignals& stops, TerminalOutput& out,
+                   TerminalOutput& err) {
+    const QStringList words = args.positionalArguments();
+    if (words.size() != 2 || (words[1] != "init" && words[1] != "sync")) {
+        err.write(QStringLiteral("posflash-cli: records takes init or sync\n"));
+        return kExitUsage;
+    }
+    const QString text = addressText(args);
+    if (text.isEmpty()) {
+        err.write(QStringLiteral("posflash-cli: records %1 needs --records URI or the "
+                                 "environment variable POSFLASH_RECORDS\n")
+                      .arg(words[1]));
+        return kExitUsage;
+    }
+    if (words[1] == "sync")
+        return syncOnce(args, text, stops, out, err);
+    const Result<RecordsAddress> address = ParseRecordsAddress(text);
+    if (!address) {
+        err.write(QStringLiteral("posflash-cli: %1\n").arg(address.error().text));
+        return kExitUsage;
+    }
+    return init(*address, out, err);
+}
+
+Result<std::vector<HistoryRecord>> CentralHistory(const QCommandLineParser& args, int limit) {
+    const QString text = addressText(args);
+    if (text.isEmpty())
+        return Error{0, QStringLiteral("--central needs --records URI or the environment "
+                                       "variable POSFLASH_RECORDS")};
+    const Result<RecordsAddress> address = ParseRecordsAddress(text);
+    if (!address)
+        return address.error();
+    auto found = CentralRecords(*address, limit);
+    if (!found)
+        return Error{0, address->shown() + QStringLiteral(": ") + found.error().text};
+    return found;
+}
+
+QString RecordsHelp() {
+    return QStringLiteral(
+        "usage: posflash-cli records init|sync [--records URI] [--verbose]\n"
+        "\n"
+        "The line's records: every station's history in one PostgreSQL table.\n"
+        "\n"
+        "  init                 make or migrate the line's schema (run it once, as the\n"
+        "                       database's owner)\n"
+        "  sync                 send this station's downloads not sent yet, then end (for\n"
+        "                       cron or posflash-records-sync.timer)\n"
+        "\n"
+        "options:\n"
+        "  --records URI        postgresql://user[:password]@host[:port]/db?sslmode=...,\n"
+        "                       key=value pairs, or a service name; else the environment\n"
+        "                       variable POSFLASH_RECORDS. No password: ~/.pgpass or\n"
+        "                       PGPASSFILE. connect_timeout is 5 s unless given.\n"
+        "  --verbose            say each batch sent\n"
+        "  -h, --help           this help\n"
+        "\n"
+        "With an address set, 'download' syncs in the background too, and 'history\n"
+        "--central' reads the line's records. See docs/records.md.\n"
+        "\n"
+        "exit status: 0 sent (or nothing to send), 1 not sent (offline, refused), 2 a\n"
+        "usage error\n");
+}
+
+DownloadRecords::DownloadRecords(const QCommandLineParser& args, TerminalOutput& err) : err_(err) {
+    const QString text = addressText(args);
+    if (text.isEmpty())
+        return;
+    sync_ = std::make_unique<BackgroundSync>();
+    QObject::connect(sync_.get(), &BackgroundSync::passEnded, [this](const SyncOutcome& outcome) {
+        // An outage is expected on a line's station: the rows wait quietly for the next sync.
+        if (warned_ || outcome.error.trouble == RecordsTrouble::None ||
+            outcome.error.trouble == RecordsTrouble::Offline)
+            return;
+        warned_ = true;
+        err_.write(notSent(sync_->shownAddress(), outcome));
+    });
+    if (Status started = sync_->start(text); !started) {
+        err_.write(QStringLiteral("posflash-cli: warning: %1; the downloads stay in the local "
+                                  "history\n")
+                       .arg(started.error().text));
+        sync_.reset();
+    }
+}
+
+DownloadRecords::~DownloadRecords() {
+    if (!sync_)
+        return;
+    // The first pass found the server away or refusing, or the server has let it wait for a
+    // while already (silent, or slower than a line's should be): this run's rows wait for the
+    // next sync rather than the download for the network.
+    if (!sync_->busy() && sync_->last().error.trouble != RecordsTrouble::None)
+        return;
+    if (sync_->unansweredMs() >= kUnansweredPatienceMs)
+        return;
+    sync_->syncNow();
+    sync_->waitIdle(kExitWaitMs);
+}
+
+} // namespace posflash

@@ -1,0 +1,134 @@
+#include "history/history_store.h"
+#include "records/central_schema.h"
+#include "records/records_address.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace posflash {
+namespace {
+
+struct AddressCase {
+    const char* text;
+    const char* host;
+    int port;
+    const char* user;
+    const char* database;
+    const char* password;
+    const char* options; // connectOptions() after the fixed keep-alives, or the error's start
+};
+
+// Empty host, user, database and password are libpq's to fill (service file, PGHOST, .pgpass).
+TEST(RecordsAddress, ReadsLibpqsThreeFormsIntoTheDriversParts) {
+    const AddressCase cases[] = {
+        {"postgresql://station:s3cr%40t@db.line:5433/records?sslmode=require", "db.line", 5433,
+         "station", "records", "s3cr@t", "sslmode=require"},
+        {"postgres://station@10.0.0.5/line?connect_timeout=2", "10.0.0.5", -1, "station", "line",
+         "", ""},
+        {"postgresql://a:p@ss@[::1]:6000/db", "::1", 6000, "a", "db", "p@ss", ""},
+        {"postgresql://%2Fvar%2Frun%2Fpostgresql/line", "/var/run/postgresql", -1, "", "line", "",
+         ""},
+        {"postgresql:///line?service=plant&user=qa", "", -1, "qa", "line", "", "service=plant"},
+        {"host=db1 port=5432 dbname=line user=st password='a b\\'c' sslmode=verify-full", "db1",
+         5432, "st", "line", "a b'c", "sslmode=verify-full"},
+        {"plant_records", "", -1, "", "", "", "service=plant_records"},
+    };
+    for (const AddressCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Result<RecordsAddress> a = ParseRecordsAddress(QString::fromUtf8(c.text));
+        ASSERT_TRUE(a) << a.error().text.toStdString();
+        EXPECT_EQ(a->host, c.host);
+        EXPECT_EQ(a->port, c.port);
+        EXPECT_EQ(a->user, c.user);
+        EXPECT_EQ(a->database, c.database);
+        EXPECT_EQ(a->password, c.password);
+        const QString options = a->connectOptions();
+        EXPECT_TRUE(options.startsWith(QString("connect_timeout=%1;")
+                                           .arg(QString(c.text).contains("connect_timeout=2")
+                                                    ? 2
+                                                    : RecordsAddress::kDefaultConnectTimeoutS)))
+            << options.toStdString();
+        EXPECT_TRUE(options.endsWith(c.options)) << options.toStdString();
+        EXPECT_FALSE(a->shown().contains(QString::fromUtf8(c.password).isEmpty()
+                                             ? QString("\x01")
+                                             : QString::fromUtf8(c.password)));
+    }
+}
+
+TEST(RecordsAddress, RefusesWhatLibpqWouldMisreadAndNeverEchoesThePassword) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"postgresql://u:hunter2@h/db?sslmode=sometimes", "has sslmode=sometimes"},
+        {"postgresql://u:hunter2@h:99999/db", "has a port"},
+        {"postgresql://u:hunter2@h/db?connect_timeout=0", "has a connect_timeout"},
+        {"postgresql://u:hunter2@h1,h2/db", "names several hosts"},
+        {"postgresql://u:hunter2@h/db?options=-c%20x", "has the parameter options"},
+        {"postgresql://u:hunter2@h/d%zz", "has a broken %-escape"},
+        {"host=h password='hunter2", "has a quote that is not closed"},
+        {"host=h service=a;password=x password=hunter2", "has a service with"},
+        {"not a service", "is no postgresql:// URI"},
+        {"", "is empty"},
+    };
+    for (const auto& [text, why] : cases) {
+        SCOPED_TRACE(text);
+        const Result<RecordsAddress> a = ParseRecordsAddress(QString::fromUtf8(text));
+        ASSERT_FALSE(a);
+        EXPECT_TRUE(a.error().text.contains(why)) << a.error().text.toStdString();
+        EXPECT_FALSE(a.error().text.contains("hunter2")) << a.error().text.toStdString();
+    }
+}
+
+TEST(RecordsAddress, RedactsEveryPlaceAPasswordCanBe) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"postgresql://st:pw@h/db", "postgresql://st:****@h/db"},
+        {"postgresql://st:p@w:x@h:1/db?sslmode=require",
+         "postgresql://st:****@h:1/db?sslmode=require"},
+        {"postgresql://st@h/db?password=pw&sslmode=require",
+         "postgresql://st@h/db?password=****&sslmode=require"},
+        {"postgresql://st:pw@h?dbname=x", "postgresql://st:****@h?dbname=x"},
+        {"host=h password='p w\\'x' user=u", "host=h password=**** user=u"},
+        {"host=h PASSWORD = pw user=u", "host=h PASSWORD = **** user=u"},
+        {"postgresql://h:5432/db", "postgresql://h:5432/db"},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(RedactedRecordsAddress(QString::fromUtf8(text)), shown) << text;
+}
+
+// A column the local history gains must be sent: it has to be in the one list of columns.
+TEST(RecordColumns, NameEveryColumnOfTheLocalHistory) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("history.db");
+    {
+        HistoryStore store(path);
+        HistoryRecord r;
+        r.startedAt = QDateTime::currentDateTimeUtc();
+        r.frontEnd = "cli";
+        r.filePath = "/fw.bin";
+        r.kind = "program";
+        r.outcome = "completed";
+        ASSERT_EQ(store.add(r).place, HistoryWrite::Place::Database);
+    }
+    QStringList local;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "columns");
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("PRAGMA table_info(downloads)"));
+        while (q.next())
+            local << q.value(1).toString();
+    }
+    QSqlDatabase::removeDatabase("columns");
+    QStringList mapped;
+    for (const RecordColumn& column : RecordColumns())
+        mapped << column.local;
+    local.removeAll("id"); // the file's own row number
+    for (const QString& column : local) {
+        EXPECT_TRUE(mapped.contains(column)) << column.toStdString();
+    }
+}
+
+} // namespace
+} // namespace posflash
