@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,8 @@ TEST_F(LineWindowTest, FourSlotsGiveAVerdictPerUnitWithRetriesLabelsAndCounters)
         settingsFor({printer(), printer({"--refuse", "2:5:3", "--faulty-sessions", "1"}),
                      printer({"--refuse", "2:5:99"}), printer()});
     s.requireLabel = true;
+    // A records server that is not there costs the units nothing; the header says so.
+    s.records = "postgresql://u:secret@127.0.0.1:1/db?connect_timeout=1";
     open(s).startShift();
     for (int n = 1; n <= 4; ++n)
         EXPECT_EQ(window->tile(n).state(), TileState::NeedsLabel) << n;
@@ -156,6 +159,7 @@ TEST_F(LineWindowTest, FourSlotsGiveAVerdictPerUnitWithRetriesLabelsAndCounters)
     for (const HistoryRecord& r : history) {
         EXPECT_EQ(r.operatorName, "Li Wei");
         EXPECT_EQ(r.station, "bench-7");
+        EXPECT_EQ(r.frontEnd, "line");
         units[r.label].push_back(r);
     }
     int passed = 0, firstPass = 0;
@@ -181,6 +185,20 @@ TEST_F(LineWindowTest, FourSlotsGiveAVerdictPerUnitWithRetriesLabelsAndCounters)
     ASSERT_EQ(questions.size(), 1);
     EXPECT_TRUE(questions[0].contains("UNIT-0002"));
     EXPECT_EQ(window->tile(1).state(), TileState::NeedsLabel);
+    // So is one that an earlier session gave, named by its station and time.
+    HistoryRecord earlier;
+    earlier.startedAt = QDateTime(QDate(2026, 3, 2), QTime(6, 15), QTimeZone::utc());
+    earlier.frontEnd = "cli";
+    earlier.outcome = "completed";
+    earlier.label = "UNIT-0417";
+    earlier.station = "bench-3";
+    ASSERT_EQ(HistoryStore().add(earlier).place, HistoryWrite::Place::Database);
+    scan("UNIT-0417");
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_TRUE(questions[1].contains("UNIT-0417") && questions[1].contains("bench-3") &&
+                questions[1].contains(earlier.startedAt.toLocalTime().toString("yyyy-MM-dd HH:mm")))
+        << questions[1].toStdString();
+    EXPECT_EQ(window->tile(1).state(), TileState::NeedsLabel);
     scan("UNIT-0005");
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(window->tile(1).state(), TileState::Pass);
@@ -189,7 +207,11 @@ TEST_F(LineWindowTest, FourSlotsGiveAVerdictPerUnitWithRetriesLabelsAndCounters)
 
     control<QPushButton>("btnNewShift").click();
     EXPECT_EQ(figure("lblTotal"), "0");
-    EXPECT_EQ(rows().size(), 7u); // the history keeps everything
+    EXPECT_EQ(rows().size(), 8u); // the history keeps everything
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return figure("lblRecords") == "records: offline"; }, 10000))
+        << figure("lblRecords").toStdString();
+    EXPECT_FALSE(control<QLabel>("lblRecords").toolTip().contains("secret"));
 }
 
 // A USB slot starts a unit when a printer is plugged in at its hub port, and only one whose
@@ -363,7 +385,7 @@ TEST(LineCommandLineTest, ReadsTheShiftOrSaysWhatIsWrong) {
          2,
          1},
         {{"--image", file, "--ip", "10.0.0.5", "--mac", "00-11-22-33-44-55", "--ip", "10.0.0.6",
-          "--operator", "Li", "--retries", "3", "--start"},
+          "--operator", "Li", "--retries", "3", "--records", "postgresql://u@db/line", "--start"},
          nullptr,
          2,
          3},
