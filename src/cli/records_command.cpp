@@ -1,6 +1,7 @@
 #include "cli/records_command.h"
 
 #include "base/process_signals.h"
+#include "cli/history_command.h"
 #include "cli/terminal_output.h"
 #include "records/background_sync.h"
 #include "records/central_schema.h"
@@ -31,11 +32,55 @@ QString notSent(const QString& shown, const SyncOutcome& outcome) {
                               : QString());
 }
 
+// A step may wait for another station's init (the lock) or rewrite a large table.
+constexpr int kInitStatementMs = 300000;
+
+// The rows a pass set aside, for a warning: the first few, then how many more.
+QString refusedWarning(const QString& shown, const SyncOutcome& outcome) {
+    constexpr int kNamed = 5;
+    QString text =
+        QStringLiteral("posflash-cli: warning: %1 refused %2 (set aside, the others "
+                       "were sent; posflash-cli records status lists them):\n")
+            .arg(shown, outcome.setAside == 1 ? QStringLiteral("1 record")
+                                              : QStringLiteral("%1 records").arg(outcome.setAside));
+    for (int i = 0; i < outcome.refusals.size() && i < kNamed; ++i)
+        text +=
+            QStringLiteral("  ") + EscapedName(outcome.refusals[i].toUtf8()) + QLatin1Char('\n');
+    if (outcome.refusals.size() > kNamed)
+        text += QStringLiteral("  and %1 more\n").arg(outcome.refusals.size() - kNamed);
+    return text;
+}
+
+int status(TerminalOutput& out, TerminalOutput& err) {
+    const QString path = HistoryStore::defaultPath();
+    const Result<SyncState> state = SyncMarks::State(path);
+    if (!state) {
+        err.write(QStringLiteral("posflash-cli: records status: %1\n").arg(state.error().text));
+        return kExitFailed;
+    }
+    out.write(QStringLiteral("%1: %2 records, %3 sent to the line, %4 waiting, %5 set aside\n")
+                  .arg(path)
+                  .arg(state->records)
+                  .arg(state->sent)
+                  .arg(state->waiting)
+                  .arg(state->setAside.size()));
+    if (state->setAside.empty())
+        return kExitDone;
+    out.write(QStringLiteral("set aside (the line's server refused them; they are sent again "
+                             "once its table's rules change):\n"));
+    for (const SetAsideRow& row : state->setAside)
+        out.write(
+            QStringLiteral("  %1  %2  %3  %4\n")
+                .arg(row.startedAt, row.uuid,
+                     row.label.isEmpty() ? QStringLiteral("-") : EscapedName(row.label.toUtf8()),
+                     EscapedName(row.message.toUtf8())));
+    return kExitDone;
+}
+
 int init(const RecordsAddress& address, TerminalOutput& out, TerminalOutput& err) {
-    CentralConnection central(address);
+    PgLink central(address, {kInitStatementMs});
     auto trouble = central.open();
-    Result<int> found =
-        trouble ? Result<int>(Error{0, trouble->text}) : InitCentralSchema(central.database());
+    Result<int> found = trouble ? Result<int>(Error{0, trouble->text}) : InitCentralSchema(central);
     if (!found) {
         err.write(QStringLiteral("posflash-cli: records init: %1: %2\n")
                       .arg(address.shown(), found.error().text));
@@ -88,6 +133,14 @@ int syncOnce(const QCommandLineParser& args, const QString& text, ProcessSignals
         err.write(notSent(sync.shownAddress(), outcome));
         return kExitFailed;
     }
+    if (outcome.setAside > 0)
+        err.write(refusedWarning(sync.shownAddress(), outcome));
+    else if (outcome.setAsideInAll > 0)
+        err.write(QStringLiteral("posflash-cli: %1 set aside earlier stay set aside until the "
+                                 "line's table takes them (posflash-cli records status)\n")
+                      .arg(outcome.setAsideInAll == 1
+                               ? QStringLiteral("1 record")
+                               : QStringLiteral("%1 records").arg(outcome.setAsideInAll)));
     out.write(outcome.sent > 0
                   ? (outcome.sent == 1
                          ? QStringLiteral("sent 1 record to %1\n").arg(sync.shownAddress())
@@ -95,7 +148,7 @@ int syncOnce(const QCommandLineParser& args, const QString& text, ProcessSignals
                                .arg(outcome.sent)
                                .arg(sync.shownAddress()))
                   : QStringLiteral("no records to send to %1\n").arg(sync.shownAddress()));
-    return kExitDone;
+    return outcome.setAside > 0 ? kExitFailed : kExitDone;
 }
 
 } // namespace
@@ -115,10 +168,12 @@ void AddRecordsOptions(QCommandLineParser& parser) {
 int RecordsCommand(const QCommandLineParser& args, ProcessSignals& stops, TerminalOutput& out,
                    TerminalOutput& err, std::vector<std::function<bool()>>& threadsLeft) {
     const QStringList words = args.positionalArguments();
-    if (words.size() != 2 || (words[1] != "init" && words[1] != "sync")) {
-        err.write(QStringLiteral("posflash-cli: records takes init or sync\n"));
+    if (words.size() != 2 || (words[1] != "init" && words[1] != "sync" && words[1] != "status")) {
+        err.write(QStringLiteral("posflash-cli: records takes init, sync or status\n"));
         return kExitUsage;
     }
+    if (words[1] == "status")
+        return status(out, err);
     const QString text = addressText(args);
     if (text.isEmpty()) {
         err.write(QStringLiteral("posflash-cli: records %1 needs --records URI or the "
@@ -152,7 +207,7 @@ Result<std::vector<HistoryRecord>> CentralHistory(const QCommandLineParser& args
 
 QString RecordsHelp() {
     return QStringLiteral(
-        "usage: posflash-cli records init|sync [--records URI] [--verbose]\n"
+        "usage: posflash-cli records init|sync|status [--records URI] [--verbose]\n"
         "\n"
         "The line's records: every station's history in one PostgreSQL table.\n"
         "\n"
@@ -160,6 +215,8 @@ QString RecordsHelp() {
         "                       database's owner)\n"
         "  sync                 send this station's downloads not sent yet, then end (for\n"
         "                       cron or posflash-records-sync.timer)\n"
+        "  status               how many of this station's downloads reached the line, and\n"
+        "                       those its server refused (set aside, with its words)\n"
         "\n"
         "options:\n"
         "  --records URI        postgresql://user[:password]@host[:port]/db?sslmode=...,\n"
@@ -172,8 +229,8 @@ QString RecordsHelp() {
         "With an address set, 'download' syncs in the background too, and 'history\n"
         "--central' reads the line's records. See docs/records.md.\n"
         "\n"
-        "exit status: 0 sent (or nothing to send), 1 not sent (offline, refused), 2 a\n"
-        "usage error\n");
+        "exit status: 0 sent (or nothing to send), 1 not sent (offline, refused) or a\n"
+        "record set aside, 2 a usage error\n");
 }
 
 DownloadRecords::DownloadRecords(const QCommandLineParser& args, TerminalOutput& err,
@@ -185,8 +242,14 @@ DownloadRecords::DownloadRecords(const QCommandLineParser& args, TerminalOutput&
     sync_ = std::make_unique<BackgroundSync>();
     threadsLeft.push_back(sync_->threadsWatch());
     QObject::connect(sync_.get(), &BackgroundSync::passEnded, [this](const SyncOutcome& outcome) {
+        if (warned_)
+            return;
+        if (outcome.setAside > 0) {
+            warned_ = true;
+            err_.write(refusedWarning(sync_->shownAddress(), outcome));
+        }
         // An outage is expected on a line's station: the rows wait quietly for the next sync.
-        if (warned_ || outcome.error.trouble == RecordsTrouble::None ||
+        if (outcome.error.trouble == RecordsTrouble::None ||
             outcome.error.trouble == RecordsTrouble::Offline)
             return;
         warned_ = true;
