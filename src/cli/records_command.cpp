@@ -9,7 +9,6 @@
 #include "records/records_address.h"
 #include "records/records_sync.h"
 
-#include <QCommandLineParser>
 #include <QEventLoop>
 
 namespace posflash {
@@ -88,7 +87,7 @@ int init(const RecordsAddress& address, TerminalOutput& out, TerminalOutput& err
     return kExitCompleted;
 }
 
-int syncOnce(const QCommandLineParser& args, const QString& text, ProcessSignals& stops,
+int syncOnce(const CliArguments& args, const QString& text, ProcessSignals& stops,
              TerminalOutput& out, TerminalOutput& err,
              std::vector<std::function<bool()>>& threadsLeft) {
     BackgroundSync::Options options;
@@ -144,26 +143,14 @@ int syncOnce(const QCommandLineParser& args, const QString& text, ProcessSignals
 
 } // namespace
 
-QString RecordsAddressText(const QCommandLineParser& args) {
+QString RecordsAddressText(const CliArguments& args) {
     // The option wins over the environment; nothing set: no records.
     if (args.isSet("records"))
         return args.value("records");
     return qEnvironmentVariable("POSFLASH_RECORDS");
 }
 
-void AddRecordsOptions(QCommandLineParser& parser) {
-    parser.addOption({"records",
-                      "the line's records database: a postgresql:// URI, key=value pairs or a "
-                      "service name (else POSFLASH_RECORDS)",
-                      "URI"});
-    parser.addOption({"central", "history: the line's records instead of this station's"});
-    parser.addOption({"verbose", "records sync: say each batch sent"});
-    QCommandLineOption batch("records-batch", "rows per batch of a records sync", "N");
-    batch.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOption(batch);
-}
-
-void WarnOfPasswordInArguments(const QCommandLineParser& args, TerminalOutput& err) {
+void WarnOfPasswordInArguments(const CliArguments& args, TerminalOutput& err) {
     if (!args.isSet("records"))
         return;
     const QString text = args.value("records");
@@ -175,7 +162,7 @@ void WarnOfPasswordInArguments(const QCommandLineParser& args, TerminalOutput& e
             "PGPASSFILE names instead\n"));
 }
 
-int RecordsCommand(const QCommandLineParser& args, ProcessSignals& stops, TerminalOutput& out,
+int RecordsCommand(const CliArguments& args, ProcessSignals& stops, TerminalOutput& out,
                    TerminalOutput& err, std::vector<std::function<bool()>>& threadsLeft) {
     const QStringList words = args.positionalArguments();
     if (words.size() != 2 || (words[1] != "init" && words[1] != "sync" && words[1] != "status")) {
@@ -201,7 +188,7 @@ int RecordsCommand(const QCommandLineParser& args, ProcessSignals& stops, Termin
     return init(*address, out, err);
 }
 
-Result<std::vector<HistoryRecord>> CentralHistory(const QCommandLineParser& args, int limit) {
+Result<std::vector<HistoryRecord>> CentralHistory(const CliArguments& args, int limit) {
     const QString text = RecordsAddressText(args);
     if (text.isEmpty())
         return Error{0, QStringLiteral("--central needs --records URI or the environment "
@@ -215,35 +202,7 @@ Result<std::vector<HistoryRecord>> CentralHistory(const QCommandLineParser& args
     return found;
 }
 
-QString RecordsHelp() {
-    return QStringLiteral(
-        "usage: posflash-cli records init|sync|status [--records URI] [--verbose]\n"
-        "\n"
-        "The line's records: every station's history in one PostgreSQL table.\n"
-        "\n"
-        "  init                 make or migrate the line's schema (run it once, as the\n"
-        "                       database's owner)\n"
-        "  sync                 send this station's downloads not sent yet, then end (for\n"
-        "                       cron or posflash-records-sync.timer)\n"
-        "  status               how many of this station's downloads reached the line, and\n"
-        "                       those its server refused (set aside, with its words)\n"
-        "\n"
-        "options:\n"
-        "  --records URI        postgresql://user[:password]@host[:port]/db?sslmode=...,\n"
-        "                       key=value pairs, or a service name; else the environment\n"
-        "                       variable POSFLASH_RECORDS. No password: ~/.pgpass or\n"
-        "                       PGPASSFILE. connect_timeout is 5 s unless given.\n"
-        "  --verbose            say each batch sent\n"
-        "  -h, --help           this help\n"
-        "\n"
-        "With an address set, 'download' syncs in the background too, and 'history\n"
-        "--central' reads the line's records. See docs/records.md.\n"
-        "\n"
-        "exit status: 0 sent (or nothing to send), 1 not sent (offline, refused) or a\n"
-        "record set aside, 2 a usage error\n");
-}
-
-DownloadRecords::DownloadRecords(const QCommandLineParser& args, TerminalOutput& err,
+DownloadRecords::DownloadRecords(const CliArguments& args, TerminalOutput& err,
                                  std::vector<std::function<bool()>>& threadsLeft)
     : err_(err) {
     const QString text = RecordsAddressText(args);
