@@ -5,32 +5,21 @@
 namespace posflash {
 namespace {
 
-struct AddressCase {
-    const char* text;
-    const char* host;
-    int port;
-    const char* user;
-    const char* database;
-    const char* password;
-    const char* options; // sslmode=… or service=…, when given
-};
-
 // Empty host, user, database and password are libpq's to fill (service file, PGHOST, .pgpass).
 TEST(RecordsAddress, ReadsLibpqsThreeFormsIntoTheDriversParts) {
-    const AddressCase cases[] = {
-        {"postgresql://station:s3cr%40t@db.line:5433/records?sslmode=require", "db.line", 5433,
-         "station", "records", "s3cr@t", "sslmode=require"},
-        {"postgres://station@10.0.0.5/line?connect_timeout=2", "10.0.0.5", -1, "station", "line",
-         "", ""},
+    // options: sslmode=… or service=…, when given
+    // clang-format off
+    const struct { const char *text, *host; int port; const char *user, *database, *password, *options; } cases[] = {
+        {"postgresql://station:s3cr%40t@db.line:5433/records?sslmode=require", "db.line", 5433, "station", "records", "s3cr@t", "sslmode=require"},
+        {"postgres://station@10.0.0.5/line?connect_timeout=2", "10.0.0.5", -1, "station", "line", "", ""},
         {"postgresql://a:p@ss@[::1]:6000/db", "::1", 6000, "a", "db", "p@ss", ""},
-        {"postgresql://%2Fvar%2Frun%2Fpostgresql/line", "/var/run/postgresql", -1, "", "line", "",
-         ""},
+        {"postgresql://%2Fvar%2Frun%2Fpostgresql/line", "/var/run/postgresql", -1, "", "line", "", ""},
         {"postgresql:///line?service=plant&user=qa", "", -1, "qa", "line", "", "service=plant"},
-        {"host=db1 port=5432 dbname=line user=st password='a b\\'c' sslmode=verify-full", "db1",
-         5432, "st", "line", "a b'c", "sslmode=verify-full"},
+        {"host=db1 port=5432 dbname=line user=st password='a b\\'c' sslmode=verify-full", "db1", 5432, "st", "line", "a b'c", "sslmode=verify-full"},
         {"plant_records", "", -1, "", "", "", "service=plant_records"},
     };
-    for (const AddressCase& c : cases) {
+    // clang-format on
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const Result<RecordsAddress> a = ParseRecordsAddress(QString::fromUtf8(c.text));
         ASSERT_TRUE(a) << a.error().text.toStdString();
@@ -75,17 +64,17 @@ TEST(RecordsAddress, RefusesWhatLibpqWouldMisreadAndNeverEchoesThePassword) {
 }
 
 TEST(RecordsAddress, RedactsEveryPlaceAPasswordCanBe) {
+    // clang-format off
     const std::pair<const char*, const char*> cases[] = {
         {"postgresql://st:pw@h/db", "postgresql://st:****@h/db"},
-        {"postgresql://st:p@w:x@h:1/db?sslmode=require",
-         "postgresql://st:****@h:1/db?sslmode=require"},
-        {"postgresql://st@h/db?password=pw&sslmode=require",
-         "postgresql://st@h/db?password=****&sslmode=require"},
+        {"postgresql://st:p@w:x@h:1/db?sslmode=require", "postgresql://st:****@h:1/db?sslmode=require"},
+        {"postgresql://st@h/db?password=pw&sslmode=require", "postgresql://st@h/db?password=****&sslmode=require"},
         {"postgresql://st:pw@h?dbname=x", "postgresql://st:****@h?dbname=x"},
         {"host=h password='p w\\'x' user=u", "host=h password=**** user=u"},
         {"host=h PASSWORD = pw user=u", "host=h PASSWORD = **** user=u"},
         {"postgresql://h:5432/db", "postgresql://h:5432/db"},
     };
+    // clang-format on
     for (const auto& [text, shown] : cases)
         EXPECT_EQ(RedactedRecordsAddress(QString::fromUtf8(text)), shown) << text;
 }
