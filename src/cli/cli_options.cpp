@@ -20,6 +20,8 @@ const std::vector<CliOption> kOptions = {
     {"until", "time"}, {"outcome", "outcome"}, {"format", "format"}, {"shift", "ID"},
     {"color", "when", "auto"}, {"link-timeout", "seconds", "120"}, {"records", "URI"},
     {"central"}, {"verbose"}, {"out", "FILE"}, {"sha256", "hex"},
+    {"recipe", "RECIPE"}, {"mode", "mode"}, {"image", "FILE"}, {"name", "NAME"},
+    {"expires", "TIME"}, {"label-pattern", "RE"}, {"label-required"}, {"key", "SECRETKEY"},
     {"records-batch", "N", nullptr, true},
 };
 // clang-format on
@@ -40,7 +42,8 @@ const std::vector<CliCommand> kCommands = {
      "       posflash-cli download [--font] [--lang en|zh] [--json] [--color WHEN]\n"
      "                             [--link-timeout S] [UNIT OPTIONS] (--all | --watch [--inboot])\n"
      "                             [--usb-path P ...] [--serial-prefix S] FILE\n"
-     "       UNIT OPTIONS: [--retries N] [--operator NAME] [--station NAME]\n",
+     "       UNIT OPTIONS: [--recipe RECIPE] [--retries N] [--operator NAME]\n"
+     "                     [--station NAME]\n",
      "Loads FILE, a firmware program (or with --font a font), into a printer's boot\n"
      "loader, or into several printers at once, each on its own.\n",
      {{"where the printers are:",
@@ -68,13 +71,19 @@ const std::vector<CliCommand> kCommands = {
          "within S seconds (1 to 86400; one printer: wait until\n"
          "Ctrl-C, several: 120)"}}},
       {"units, for the history:",
-       {{"retries", "--retries N",
+       {{"recipe", "--recipe RECIPE",
+         "run under the signed line recipe RECIPE (its\n"
+         "signature RECIPE.minisig beside it): the image, every\n"
+         "printer's port and every label are checked against it\n"
+         "before the first frame, and the history names it"},
+        {"retries", "--retries N",
          "try a printer's update again up to N more times (0 to\n"
          "10, default 0) when it failed for a cause a second try\n"
          "can fix: silent, refused, wrong frame number, or\n"
          "disconnected and back within the link timeout; a bad\n"
          "image, a cancel or a stop never. Every attempt is a row\n"
-         "of the history; the result is the last attempt's"},
+         "of the history; the result is the last attempt's\n"
+         "(default: the recipe's retries, else 0)"},
         {"operator", "--operator NAME", "who runs the downloads"},
         {"station", "--station NAME", "this station (default: the host name)"},
         {"label", "--label L",
@@ -135,7 +144,8 @@ const std::vector<CliCommand> kCommands = {
      "usage: posflash-cli history [--format table|json|csv | --json] [--limit N]\n"
      "                            [--operator NAME] [--station NAME] [--label L]\n"
      "                            [--outcome OUTCOME] [--since TIME] [--until TIME]\n"
-     "                            [--shift ID] [--central [--records URI]]\n",
+     "                            [--shift ID] [--mode production|engineering]\n"
+     "                            [--central [--records URI]]\n",
      "Lists the recorded downloads, newest first. The table ends with the\n"
      "first-pass and final yield of the units listed.\n",
      {{"options:",
@@ -155,7 +165,11 @@ const std::vector<CliCommand> kCommands = {
          "started at TIME or later: a local date\n(2026-03-31) or date and time "
          "(2026-03-31T14:30)"},
         {"until", "--until TIME", "started before TIME; a date alone includes\nthat day"},
-        {"shift", "--shift ID", "downloads of the production window's shift ID"}}},
+        {"shift", "--shift ID", "downloads of the production window's shift ID"},
+        {"mode", "--mode MODE",
+         "production (downloads without an engineering\n"
+         "recipe) or engineering (under a recipe of that\n"
+         "mode)"}}},
       {nullptr,
        {{"central", "--central",
          "the line's records (every station's), read\n"
@@ -200,9 +214,52 @@ const std::vector<CliCommand> kCommands = {
         kHelp}}},
      "\nexit status: 0 written, 1 the history or records could not be read or the\n"
      "file not written, 2 a usage error\n"},
+    {"recipe",
+     "line recipes: make, show and sign the approval of an image",
+     "usage: posflash-cli recipe make --image FILE --name NAME [--font]\n"
+     "                                [--mode production|engineering] [--expires TIME]\n"
+     "                                [--port P ...] [--label-pattern RE] [--retries N]\n"
+     "                                [--label-required] --out RECIPE\n"
+     "       posflash-cli recipe show RECIPE\n"
+     "       posflash-cli recipe sign --key SECRETKEY RECIPE\n",
+     "A recipe approves one image for a line: a small JSON file, signed with\n"
+     "minisign (RECIPE.minisig beside it), that every station enforces with\n"
+     "'download --recipe' and the production window. See docs/recipes.md.\n",
+     {{nullptr,
+       {{"", "make", "write a recipe for the image FILE"},
+        {"", "show", "print RECIPE and whether its signature verifies under\na trusted key"},
+        {"", "sign", "sign RECIPE as minisign -S does (RECIPE.minisig)"}}},
+      {"make:",
+       {{"image", "--image FILE", "the approved image"},
+        {"name", "--name NAME", "the recipe's name"},
+        {"font", "--font", "the image is a font"},
+        {"mode", "--mode MODE",
+         "production (the default) or engineering: engineering\n"
+         "units stay out of the yields"},
+        {"expires", "--expires TIME",
+         "when the recipe ends, ISO 8601 with its offset\n"
+         "(2027-03-01T06:00:00+08:00)"},
+        {"port", "--port P",
+         "a port units may be on (COMn, a device node, a USB\n"
+         "path, a MAC address); repeatable; none: any"},
+        {"label-pattern", "--label-pattern RE",
+         "a regular expression every whole label must match"},
+        {"retries", "--retries N", "a unit's further attempts (0 to 100)"},
+        {"label-required", "--label-required", "every unit needs a label"},
+        {"out", "--out RECIPE", "the recipe file to write"}}},
+      {"sign:",
+       {{"key", "--key SECRETKEY",
+         "minisign's secret key (its password from\n"
+         "POSFLASH_KEY_PASSWORD, else asked on the terminal)"},
+        kLang,
+        kHelp}}},
+     "\nexit status: 0 done (show: it verifies), 1 a file not written, 2 refused (show:\n"
+     "it does not verify) or a usage error\n",
+     "usage: posflash-cli recipe make|show|sign ... (see 'posflash-cli help recipe')\n"},
     {"records",
-     "the line's records in PostgreSQL: init, sync",
-     "usage: posflash-cli records init|sync|status [--records URI] [--verbose]\n",
+     "the line's records in PostgreSQL: init, sync, publish-recipe",
+     "usage: posflash-cli records init|sync|status [--records URI] [--verbose]\n"
+     "       posflash-cli records publish-recipe [--records URI] RECIPE\n",
      "The line's records: every station's history in one PostgreSQL table.\n",
      {{nullptr,
        {{"", "init", "make or migrate the line's schema (run it once, as the\ndatabase's owner)"},
@@ -211,7 +268,11 @@ const std::vector<CliCommand> kCommands = {
          "cron or posflash-records-sync.timer)"},
         {"", "status",
          "how many of this station's downloads reached the line, and\n"
-         "those its server refused (set aside, with its words)"}}},
+         "those its server refused (set aside, with its words)"},
+        {"", "publish-recipe",
+         "store the signed recipe RECIPE (and RECIPE.minisig) for\n"
+         "the production windows started with --recipe-from-records;\n"
+         "each station verifies it with its own trusted keys"}}},
       {"options:",
        {{"records", "--records URI",
          "postgresql://user[:password]@host[:port]/db?sslmode=...,\n"
