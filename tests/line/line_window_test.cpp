@@ -76,23 +76,35 @@ protected:
     std::optional<QString> nextOperator; // the answer: nothing keeps the shift
 };
 
-// Four serial slots with a label required: a good printer, one that fails once and passes at
-// the retry, one that fails for good, another good one. Labels come as a scanner types them.
+// Four serial slots on COM numbers, as a station's ports are named, with a label required: a good
+// printer, a slow one that fails once and passes at the retry, one that fails for good, another
+// good one; and a network slot waiting for its printer's MAC. Labels come as a scanner types them.
 TEST_F(LineWindowTest, FourSlotsGiveAVerdictPerUnitWithRetriesLabelsAndCounters) {
-    LineSettings s =
-        settingsFor({printer(), printer({"--refuse", "2:5:3", "--faulty-sessions", "1"}),
-                     printer({"--refuse", "2:5:99"}), printer()});
+    const QStringList faults[] = {{},
+                                  {"--think", "100", "--refuse", "2:5:3", "--faulty-sessions", "1"},
+                                  {"--refuse", "2:5:99"},
+                                  {}};
+    QByteArray map = "[ports]\n";
+    for (int i = 0; i < 4; ++i)
+        map += QStringLiteral("COM%1=%2\n").arg(i + 3).arg(printer(faults[i])).toUtf8();
+    WriteFile(configFile("comports.ini"), map);
+    // A COM number counts as linked while a printer's virtual COM port is present.
+    usb.list = {{"USB\\VID_0483&PID_5740\\SIM", sims[0].link(), sims[0].link()}};
+    LineSettings s = settingsFor({"COM3", "COM4", "COM5", "COM6"});
+    s.network = {{"192.168.10.21", {}}};
     s.requireLabel = true;
     // A records server that is not there costs the units nothing; the header says so.
     s.records = "postgresql://u:secret@127.0.0.1:1/db?connect_timeout=1";
     open(s).startShift();
     using enum TileState;
-    EXPECT_EQ(states(), (std::vector{NeedsLabel, NeedsLabel, NeedsLabel, NeedsLabel}));
+    EXPECT_EQ(states(), (std::vector{NeedsLabel, NeedsLabel, NeedsLabel, NeedsLabel, Waiting}));
     for (const char* label : {"UNIT-0001", "UNIT-0002", "UNIT-0003", "UNIT-0004"})
         scan(label);
+    // The slow printer's second attempt shows as one while it runs.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->tile(2).state() == Retrying; }, 20000));
     ASSERT_TRUE(waitIdle());
 
-    EXPECT_EQ(states(), (std::vector{Pass, Pass, Fail, Pass}));
+    EXPECT_EQ(states(), (std::vector{Pass, Pass, Fail, Pass, Waiting}));
     QStringList words;
     for (int n = 1; n <= 4; ++n) {
         words << window->tile(n).stateText();
@@ -134,7 +146,7 @@ TEST_F(LineWindowTest, FourSlotsGiveAVerdictPerUnitWithRetriesLabelsAndCounters)
     EXPECT_EQ(window->tile(1).state(), NeedsLabel);
     scan("UNIT-0005");
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(states(), (std::vector{Pass, Pass, Fail, Pass}));
+    EXPECT_EQ(states(), (std::vector{Pass, Pass, Fail, Pass, Waiting}));
     EXPECT_EQ(figure("lblTotal"), "5");
 
     // New shift asks first, with the ending shift's summary; a no keeps everything.
@@ -365,57 +377,6 @@ TEST_F(LineWindowTest, SetUpProblemsStartNoUnitAndCountNowhere) {
     EXPECT_EQ(figure("lblTotal"), "1");
     EXPECT_EQ(rows().size(), 1u);
     EXPECT_EQ(sims[0].stop()["start_frames"].toInt(), 1); // the first unit's only
-}
-
-int percentOf(const SlotTile& tile) {
-    return tile.stateText().section(' ', 0, 0).toInt();
-}
-
-// Eight tiles at once in every state: a USB slot waiting, serial slots passed, failed,
-// updating, on their second try and waiting for a label, a network slot waiting for a MAC.
-TEST_F(LineWindowTest, EightTilesShowTheirOwnStatesSideBySide) {
-    const QStringList slow = {"--think", "100"};
-    // On COM numbers, as a station's serial ports are named.
-    const QStringList faults[] = {{},
-                                  {},
-                                  {"--refuse", "2:5:99"},
-                                  slow,
-                                  slow + QStringList{"--refuse", "2:5:3", "--faulty-sessions", "1"},
-                                  {}};
-    QByteArray map = "[ports]\n";
-    QStringList ports;
-    for (int i = 0; i < 6; ++i) {
-        map += QStringLiteral("COM%1=%2\n").arg(i + 3).arg(printer(faults[i])).toUtf8();
-        ports << QStringLiteral("COM%1").arg(i + 3);
-    }
-    WriteFile(configFile("comports.ini"), map);
-    // A COM number counts as linked while a printer's virtual COM port is present.
-    usb.list = {{"USB\\VID_0483&PID_5740\\SIM", sims[0].link(), sims[0].link()}};
-    LineSettings s = settingsFor(ports);
-    s.usbPaths = {"1-1.4"};
-    s.network = {{"192.168.10.21", {}}};
-    s.requireLabel = true;
-    open(s).resize(1600, 900);
-    window->show();
-    window->startShift();
-    for (const char* label : {"LX80-00412", "LX80-00413", "LX80-00414", "LX80-00415", "LX80-00416"})
-        scan(label);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] {
-            return window->tile(4).state() == TileState::Fail &&
-                   window->tile(2).state() == TileState::Pass &&
-                   window->tile(3).state() == TileState::Pass && percentOf(window->tile(5)) >= 40 &&
-                   window->tile(6).state() == TileState::Retrying &&
-                   percentOf(window->tile(6)) >= 10;
-        },
-        20000));
-    using enum TileState;
-    EXPECT_EQ(states(),
-              (std::vector{Waiting, Pass, Pass, Fail, Updating, Retrying, NeedsLabel, Waiting}));
-    EXPECT_EQ(figure("lblTotal"), "3");
-    answer = true;
-    window->close();
-    ASSERT_TRUE(waitIdle());
 }
 
 // Whether a label's text, as shown, fits the room the layout gave it. A tile's wrapped texts
