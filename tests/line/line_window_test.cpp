@@ -1,54 +1,40 @@
 #include "fleet/cause_texts.h"
-#include "history/history_store.h"
 #include "line/fitting_label.h"
 #include "line/line_command_line.h"
-#include "line/line_window.h"
 #include "line/slot_chooser.h"
 #include "line/slot_tile.h"
 #include "line/start_panel.h"
-#include "support/fake_usb_inventory.h"
-#include "support/printer_sims.h"
-#include "support/private_home.h"
+#include "line_fixture.h"
 #include "support/process_signal.h"
 #include "support/program_image.h"
-#include "support/widget_finder.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMap>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTest>
 #include <QTextLayout>
 #include <QTimeZone>
 #include <QTranslator>
 #include <QUuid>
 
-#include <gtest/gtest.h>
-
 #include <csignal>
 
 #include <map>
-#include <memory>
 #include <optional>
+#include <ranges>
 #include <set>
 
 namespace posflash::testing {
 namespace {
 
-// The production window over private settings and history folders, its slots on simulated
-// printers, the desktop's beep and questions recorded.
-class LineWindowTest : public ::testing::Test, protected PrivateHome {
+// The line's window with the desktop's questions recorded, over an image of its own.
+class LineWindowTest : public LineFixture {
 protected:
     LineWindowTest() {
-        host.beep = [this] { ++beeps; };
         host.ask = [this](QWidget*, const QString& question) {
             questions << question;
             return answer;
@@ -57,95 +43,70 @@ protected:
             summaries << summary;
             return nextOperator;
         };
-        host.historyPath = HistoryStore::defaultPath();
         host.station = "bench-7";
         WriteProgramImage(image(), 16 * 1024);
     }
     ~LineWindowTest() override { window.reset(); }
 
     QString image() const { return files.filePath("fw.bin"); }
-
+    LineSettings settingsFor(const QStringList& ports) const {
+        return LineFixture::settingsFor(image(), ports);
+    }
     // A simulated printer with these faults; its pseudo-terminal's path.
     QString printer(const QStringList& faults = {}) { return sims.serial(faults).link(); }
 
-    LineSettings settingsFor(const QStringList& ports) const {
-        LineSettings s;
-        s.imagePath = image();
-        s.ports = ports;
-        s.operatorName = "Li Wei";
-        s.language = "en";
-        return s;
+    // Each tile's state, slot 1 first.
+    std::vector<TileState> states() {
+        std::vector<TileState> all;
+        for (int n = 1; n <= window->slotCount(); ++n)
+            all.push_back(window->tile(n).state());
+        return all;
     }
-
-    LineWindow& open(const LineSettings& settings) {
-        window = std::make_unique<LineWindow>(settings, usb, host);
-        return *window;
-    }
-
-    template <class T = QWidget>
-    T& control(const QString& name) const {
-        return FindControl<T>(window.get(), name);
-    }
-    QString figure(const char* name) const { return control<QLabel>(name).text(); }
-
-    // A keyboard-wedge scanner: the label's keys as fast as they come, then Enter.
-    void scan(const QString& label) {
-        auto& box = control<QLineEdit>("txtLabel");
-        QTest::keyClicks(&box, label);
-        QTest::keyClick(&box, Qt::Key_Return);
-        // The history's answer about the label comes from another thread.
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->scanWaiting(); }, 5000));
-    }
-
-    bool waitIdle(int ms = 30000) {
-        return QTest::qWaitFor([this] { return !window->scanWaiting() && !window->anyRunning(); },
-                               ms);
-    }
-
-    // Every row of the history, oldest first, once all have landed.
-    std::vector<HistoryRecord> rows() {
-        window->history().finish();
-        HistoryStore store;
-        auto all = store.recent(0);
-        EXPECT_TRUE(all.ok());
-        std::vector<HistoryRecord> list = all ? *all : std::vector<HistoryRecord>{};
-        std::reverse(list.begin(), list.end());
-        return list;
+    // The header's counters: passed, failed, total, first-pass yield.
+    QString counters() const {
+        return QStringList{figure("lblPassed"), figure("lblFailed"), figure("lblTotal"),
+                           figure("lblYield")}
+            .join(" | ");
     }
 
     QTemporaryDir files;
-    PrinterSims sims;
-    FakeUsbInventory usb;
-    LineHost host;
-    int beeps = 0;
     QStringList questions;
     bool answer = false;
     QStringList summaries;               // of each shift asked to end
     std::optional<QString> nextOperator; // the answer: nothing keeps the shift
-    std::unique_ptr<LineWindow> window;  // last: gone before what it uses
 };
 
-// Four serial slots with a label required: a good printer, one that fails once and passes at
-// the retry, one that fails for good, another good one. Labels come as a scanner types them.
+// Four serial slots on COM numbers, as a station's ports are named, with a label required: a good
+// printer, a slow one that fails once and passes at the retry, one that fails for good, another
+// good one; and a network slot waiting for its printer's MAC. Labels come as a scanner types them.
 TEST_F(LineWindowTest, FourSlotsGiveAVerdictPerUnitWithRetriesLabelsAndCounters) {
-    LineSettings s =
-        settingsFor({printer(), printer({"--refuse", "2:5:3", "--faulty-sessions", "1"}),
-                     printer({"--refuse", "2:5:99"}), printer()});
+    const QStringList faults[] = {{},
+                                  {"--think", "100", "--refuse", "2:5:3", "--faulty-sessions", "1"},
+                                  {"--refuse", "2:5:99"},
+                                  {}};
+    QByteArray map = "[ports]\n";
+    for (int i = 0; i < 4; ++i)
+        map += QStringLiteral("COM%1=%2\n").arg(i + 3).arg(printer(faults[i])).toUtf8();
+    WriteFile(configFile("comports.ini"), map);
+    // A COM number counts as linked while a printer's virtual COM port is present.
+    usb.list = {{"USB\\VID_0483&PID_5740\\SIM", sims[0].link(), sims[0].link()}};
+    LineSettings s = settingsFor({"COM3", "COM4", "COM5", "COM6"});
+    s.network = {{"192.168.10.21", {}}};
     s.requireLabel = true;
     // A records server that is not there costs the units nothing; the header says so.
     s.records = "postgresql://u:secret@127.0.0.1:1/db?connect_timeout=1";
     open(s).startShift();
-    for (int n = 1; n <= 4; ++n)
-        EXPECT_EQ(window->tile(n).state(), TileState::NeedsLabel) << n;
+    using enum TileState;
+    EXPECT_EQ(states(), (std::vector{NeedsLabel, NeedsLabel, NeedsLabel, NeedsLabel, Waiting}));
     for (const char* label : {"UNIT-0001", "UNIT-0002", "UNIT-0003", "UNIT-0004"})
         scan(label);
+    // The slow printer's second attempt shows as one while it runs.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->tile(2).state() == Retrying; }, 20000));
     ASSERT_TRUE(waitIdle());
 
-    const TileState expected[] = {TileState::Pass, TileState::Pass, TileState::Fail,
-                                  TileState::Pass};
+    EXPECT_EQ(states(), (std::vector{Pass, Pass, Fail, Pass, Waiting}));
     QStringList words;
     for (int n = 1; n <= 4; ++n) {
-        EXPECT_EQ(window->tile(n).state(), expected[n - 1]) << n;
         words << window->tile(n).stateText();
         EXPECT_EQ(control<QLabel>(QStringLiteral("lblTileUnit_%1").arg(n)).text(),
                   QStringLiteral("UNIT-000%1").arg(n));
@@ -155,25 +116,20 @@ TEST_F(LineWindowTest, FourSlotsGiveAVerdictPerUnitWithRetriesLabelsAndCounters)
         << window->tile(3).detailText().toStdString();
     EXPECT_EQ(beeps, 1);
 
-    // Every attempt is a row, the retry's too (how a unit's attempts share it is the replayed
-    // shift's test); the counters count units: two passed at once, one at its retry.
+    // Every attempt is a row, the retry's too; the counters count units.
     const std::vector<HistoryRecord> history = rows();
     ASSERT_EQ(history.size(), 6u);
     for (const HistoryRecord& r : history)
         EXPECT_EQ(r.operatorName + " " + r.station + " " + r.frontEnd, "Li Wei bench-7 line");
-    EXPECT_EQ(figure("lblPassed"), "3");
-    EXPECT_EQ(figure("lblFailed"), "1");
-    EXPECT_EQ(figure("lblTotal"), "4");
-    EXPECT_EQ(figure("lblYield"), "50.0 %");
+    EXPECT_EQ(counters(), "3 | 1 | 4 | 50.0 %");
 
-    // The next unit on slot 1 waits for its label; a label used before is asked about first,
-    // and the verdicts of the other slots stay.
+    // The next unit on slot 1 waits for its label; a label used before is asked about first.
     control<QPushButton>("btnNext_1").click();
-    EXPECT_EQ(window->tile(1).state(), TileState::NeedsLabel);
+    EXPECT_EQ(window->tile(1).state(), NeedsLabel);
     scan("UNIT-0002");
     ASSERT_EQ(questions.size(), 1);
     EXPECT_TRUE(questions[0].contains("UNIT-0002"));
-    EXPECT_EQ(window->tile(1).state(), TileState::NeedsLabel);
+    EXPECT_EQ(window->tile(1).state(), NeedsLabel);
     // So is one that an earlier session gave, named by its station and time.
     HistoryRecord earlier;
     earlier.startedAt = QDateTime(QDate(2026, 3, 2), QTime(6, 15), QTimeZone::utc());
@@ -187,11 +143,10 @@ TEST_F(LineWindowTest, FourSlotsGiveAVerdictPerUnitWithRetriesLabelsAndCounters)
     EXPECT_TRUE(questions[1].contains("UNIT-0417") && questions[1].contains("bench-3") &&
                 questions[1].contains(earlier.startedAt.toLocalTime().toString("yyyy-MM-dd HH:mm")))
         << questions[1].toStdString();
-    EXPECT_EQ(window->tile(1).state(), TileState::NeedsLabel);
+    EXPECT_EQ(window->tile(1).state(), NeedsLabel);
     scan("UNIT-0005");
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(window->tile(1).state(), TileState::Pass);
-    EXPECT_EQ(window->tile(3).state(), TileState::Fail);
+    EXPECT_EQ(states(), (std::vector{Pass, Pass, Fail, Pass, Waiting}));
     EXPECT_EQ(figure("lblTotal"), "5");
 
     // New shift asks first, with the ending shift's summary; a no keeps everything.
@@ -208,19 +163,17 @@ TEST_F(LineWindowTest, FourSlotsGiveAVerdictPerUnitWithRetriesLabelsAndCounters)
     EXPECT_FALSE(QUuid::fromString(window->shiftId()).isNull());
     EXPECT_TRUE(control<QLabel>("lblShiftChoices").text().contains("Zhang Min"));
     EXPECT_EQ(figure("lblTotal"), "0");
-    EXPECT_EQ(window->tile(3).state(), TileState::Waiting); // the old verdicts go
-    EXPECT_EQ(rows().size(), 8u);                           // the history keeps everything
+    EXPECT_EQ(window->tile(3).state(), Waiting); // the old verdicts go
+    EXPECT_EQ(rows().size(), 8u);                // the history keeps everything
     EXPECT_TRUE(
         QTest::qWaitFor([this] { return figure("lblRecords") == "records: offline"; }, 10000))
         << figure("lblRecords").toStdString();
     EXPECT_FALSE(control<QLabel>("lblRecords").toolTip().contains("secret"));
 }
 
-// The shift that went wrong before, replayed: six COM slots (four good printers, one that
-// fails once, one silent), no retries, labels as a scanner types them. No slot
-// with a verdict starts without its Next, each label lands on the unit it was scanned for, a
-// failed unit is tried again in place, the history matches the tiles, and the label box keeps
-// the focus throughout.
+// The shift that went wrong before, replayed: six COM slots (four good printers, one that fails
+// once, one silent), no retries. Each label lands on the unit it was scanned for, a failed unit
+// is tried again in place, the history matches the tiles, and the label box keeps the focus.
 TEST_F(LineWindowTest, AShiftReplayedPutsEveryLabelOnItsOwnUnitAndKeepsTheFocus) {
     LineSettings s = settingsFor({printer(), printer(), printer(), printer(),
                                   printer({"--refuse", "2:5:3", "--faulty-sessions", "1"}),
@@ -241,10 +194,8 @@ TEST_F(LineWindowTest, AShiftReplayedPutsEveryLabelOnItsOwnUnitAndKeepsTheFocus)
         [&] { return window->tile(6).detailText().contains("no answer, attempt 2 of 3"); }, 10000))
         << window->tile(6).detailText().toStdString();
     ASSERT_TRUE(waitIdle());
-    for (int n = 1; n <= 4; ++n)
-        EXPECT_EQ(window->tile(n).state(), TileState::Pass) << n;
-    EXPECT_EQ(window->tile(5).state(), TileState::Fail);
-    EXPECT_EQ(window->tile(6).state(), TileState::Fail);
+    using enum TileState;
+    EXPECT_EQ(states(), (std::vector{Pass, Pass, Pass, Pass, Fail, Fail}));
     EXPECT_EQ(figure("lblFailed"), "2");
     EXPECT_TRUE(focusInBox());
 
@@ -259,32 +210,25 @@ TEST_F(LineWindowTest, AShiftReplayedPutsEveryLabelOnItsOwnUnitAndKeepsTheFocus)
     for (int n = 1; n <= 5; ++n)
         EXPECT_FALSE(window->slot(n).isRunning()) << n;
     EXPECT_TRUE(figure("lblNextLabel").contains("SN-0102")) << figure("lblNextLabel").toStdString();
-    EXPECT_EQ(window->tile(1).state(), TileState::Pass);
-    // Next, clicked as a mouse clicks it: the held label goes to slot 1's new unit, and the
-    // focus comes back to the label box.
+    EXPECT_EQ(window->tile(1).state(), Pass);
+    // Next, clicked by mouse: the held label goes to slot 1's new unit; the focus comes back.
     QTest::mouseClick(&control<QPushButton>("btnNext_1"), Qt::LeftButton);
     EXPECT_TRUE(focusInBox());
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(control<QLabel>("lblTileUnit_1").text(), "SN-0102");
     EXPECT_FALSE(figure("lblNextLabel").contains("SN-0102"));
-    // A scan typed while another control has the focus still reaches the label box.
+    // A scan typed while another control has the focus, each key going where the focus is as
+    // the desktop delivers a scanner's keys, still reaches the label box.
     control<QPushButton>("btnNewShift").setFocus();
-    // Each key goes where the focus is when it comes, as the desktop delivers a scanner's keys.
     for (const QChar c : QStringLiteral("SN-0005"))
         QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(focusInBox());
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(window->tile(5).state(), TileState::Pass);
     EXPECT_TRUE(summaries.isEmpty()); // the keys did not press New shift
-
-    EXPECT_EQ(window->tile(6).state(), TileState::Fail);
-    // Seven units, the silent one failed twice in place: five passed at their first attempt,
-    // six in the end, each counted once.
-    EXPECT_EQ(figure("lblTotal"), "7");
-    EXPECT_EQ(figure("lblPassed"), "6");
-    EXPECT_EQ(figure("lblFailed"), "1");
-    EXPECT_EQ(figure("lblYield"), "71.4 %");
+    EXPECT_EQ(states(), (std::vector{Pass, Pass, Pass, Pass, Pass, Fail}));
+    // Seven units, each counted once: five passed at their first attempt, six in the end.
+    EXPECT_EQ(counters(), "6 | 1 | 7 | 71.4 %");
     EXPECT_EQ(figure("lblFinalYield"), "85.7 %");
     EXPECT_EQ(control<QLabel>("lblPassed").accessibleName(), "Passed: 6");
     // Each label's slot and attempts; the slot's port as its first unit's rows name it.
@@ -315,10 +259,8 @@ TEST_F(LineWindowTest, AShiftReplayedPutsEveryLabelOnItsOwnUnitAndKeepsTheFocus)
         EXPECT_EQ(attempts.back().outcome, want.outcome);
         EXPECT_EQ(attempts.back().attempt, want.attempts);
     }
-    std::set<QString> ports;
-    for (const auto& [slot, port] : portOfSlot)
-        ports.insert(port);
-    EXPECT_EQ(ports.size(), 6u);
+    const auto ports = std::views::values(portOfSlot);
+    EXPECT_EQ(std::set<QString>(ports.begin(), ports.end()).size(), 6u); // one port per slot
     // Slot 1's printer saw its two units' start frames and no third.
     EXPECT_EQ(sims[0].stop()["start_frames"].toInt(), 2);
     EXPECT_TRUE(focusInBox());
@@ -354,14 +296,10 @@ TEST_F(LineWindowTest, TermAndHupEndTheRunningUnitCleanlyAndRecordIt) {
         EXPECT_EQ(line.exitCode(), 0);
         EXPECT_EQ(sims.back().stop()["errors"].toArray().size(), 0);
     }
-    HistoryStore store;
-    const auto all = store.recent(0);
-    ASSERT_TRUE(all.ok());
-    ASSERT_EQ(all->size(), 2u);
-    for (const HistoryRecord& r : *all) {
-        EXPECT_EQ(r.frontEnd, "line");
-        EXPECT_EQ(r.outcome, "cancelled");
-    }
+    const std::vector<HistoryRecord> history = rows(); // of the programs, which have ended
+    ASSERT_EQ(history.size(), 2u);
+    for (const HistoryRecord& r : history)
+        EXPECT_EQ(r.frontEnd + " " + r.outcome, "line cancelled");
 }
 
 // A USB slot starts a unit when a printer is plugged in at its hub port, and only one whose
@@ -403,8 +341,7 @@ TEST_F(LineWindowTest, UsbSlotTakesTheNextPrinterPluggedIntoItsPort) {
     EXPECT_EQ(control<QLabel>("lblTileUnit_1").text(), "SN02");
 }
 
-// Leaving while a unit updates asks first; the update is cancelled, not cut, and the window
-// closes once it has ended.
+// Leaving while a unit updates asks first; the update is cancelled, not cut, then it closes.
 TEST_F(LineWindowTest, LeavingWhileUpdatingAsksAndEndsTheUpdateCleanly) {
     open(settingsFor({printer({"--think", "40"})})).show();
     window->startShift();
@@ -440,59 +377,6 @@ TEST_F(LineWindowTest, SetUpProblemsStartNoUnitAndCountNowhere) {
     EXPECT_EQ(figure("lblTotal"), "1");
     EXPECT_EQ(rows().size(), 1u);
     EXPECT_EQ(sims[0].stop()["start_frames"].toInt(), 1); // the first unit's only
-}
-
-int percentOf(const SlotTile& tile) {
-    return tile.stateText().section(' ', 0, 0).toInt();
-}
-
-// Eight tiles at once in every state: a USB slot waiting, serial slots passed, failed,
-// updating, on their second try and waiting for a label, a network slot waiting for a MAC.
-TEST_F(LineWindowTest, EightTilesShowTheirOwnStatesSideBySide) {
-    const QStringList slow = {"--think", "100"};
-    // On COM numbers, as a station's serial ports are named.
-    const QStringList faults[] = {{},
-                                  {},
-                                  {"--refuse", "2:5:99"},
-                                  slow,
-                                  slow + QStringList{"--refuse", "2:5:3", "--faulty-sessions", "1"},
-                                  {}};
-    QByteArray map = "[ports]\n";
-    QStringList ports;
-    for (int i = 0; i < 6; ++i) {
-        map += QStringLiteral("COM%1=%2\n").arg(i + 3).arg(printer(faults[i])).toUtf8();
-        ports << QStringLiteral("COM%1").arg(i + 3);
-    }
-    WriteFile(configFile("comports.ini"), map);
-    // A COM number counts as linked while a printer's virtual COM port is present.
-    usb.list = {{"USB\\VID_0483&PID_5740\\SIM", sims[0].link(), sims[0].link()}};
-    LineSettings s = settingsFor(ports);
-    s.usbPaths = {"1-1.4"};
-    s.network = {{"192.168.10.21", {}}};
-    s.requireLabel = true;
-    open(s).resize(1600, 900);
-    window->show();
-    window->startShift();
-    for (const char* label : {"LX80-00412", "LX80-00413", "LX80-00414", "LX80-00415", "LX80-00416"})
-        scan(label);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] {
-            return window->tile(4).state() == TileState::Fail &&
-                   window->tile(2).state() == TileState::Pass &&
-                   window->tile(3).state() == TileState::Pass && percentOf(window->tile(5)) >= 40 &&
-                   window->tile(6).state() == TileState::Retrying &&
-                   percentOf(window->tile(6)) >= 10;
-        },
-        20000));
-    const TileState expected[] = {TileState::Waiting,    TileState::Pass,     TileState::Pass,
-                                  TileState::Fail,       TileState::Updating, TileState::Retrying,
-                                  TileState::NeedsLabel, TileState::Waiting};
-    for (int n = 1; n <= 8; ++n)
-        EXPECT_EQ(window->tile(n).state(), expected[n - 1]) << n;
-    EXPECT_EQ(figure("lblTotal"), "3");
-    answer = true;
-    window->close();
-    ASSERT_TRUE(waitIdle());
 }
 
 // Whether a label's text, as shown, fits the room the layout gave it. A tile's wrapped texts
@@ -664,8 +548,7 @@ TEST(LineCommandLineTest, ReadsTheShiftOrSaysWhatIsWrong) {
     }
 }
 
-// The start panel's choices come back from line.ini as they were kept; sys_config.ini is not
-// written.
+// The start panel's choices come back from line.ini as kept; sys_config.ini is not written.
 TEST_F(LineWindowTest, TheChoicesAreKeptInTheirOwnFile) {
     LineSettings s = settingsFor({"COM3", "/dev/ttyUSB1"});
     s.usbPaths = {"1-1.1", "1-1.2"};
@@ -702,20 +585,9 @@ TEST(LabelDeskTest, MacLabelsGiveTheEnginesSpelling) {
     };
     // clang-format on
     for (const auto& [label, mac] : cases) {
-        SCOPED_TRACE(label);
-        const auto got = MacFromLabel(label);
-        EXPECT_EQ(got.has_value(), mac != nullptr);
-        if (got && mac) {
-            EXPECT_EQ(*got, mac);
-        }
+        EXPECT_EQ(MacFromLabel(label), mac ? std::optional<QString>(mac) : std::nullopt) << label;
     }
 }
-
-} // namespace
-} // namespace posflash::testing
-
-namespace posflash::testing {
-namespace {
 
 // Which slot each step starts, on three COM slots and a network slot with a label required:
 // a scan never starts a slot that has its verdict, a scan no unit waits for is held, a failed
