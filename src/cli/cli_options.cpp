@@ -271,9 +271,11 @@ const std::vector<CliCommand> kCommands = {
      "2 refused (show: it does not verify) or a usage error\n",
      "usage: posflash-cli recipe make|show|sign|fetch ... (see 'posflash-cli help recipe')\n"},
     {"records",
-     "the line's records in PostgreSQL: init, sync, publish-recipe",
+     "the line's records in PostgreSQL: init, sync, publish-recipe, grant-station",
      "usage: posflash-cli records init|sync|status [--records URI] [--verbose]\n"
-     "       posflash-cli records publish-recipe [--records URI] RECIPE\n",
+     "       posflash-cli records publish-recipe [--records URI] RECIPE\n"
+     "       posflash-cli records grant-station [--records URI] ROLE STATION\n"
+     "       posflash-cli records revoke-station [--records URI] ROLE\n",
      "The line's records: every station's history in one PostgreSQL table.\n",
      {{nullptr,
        {{"", "init", "make or migrate the line's schema (run it once, as the\ndatabase's owner)"},
@@ -286,7 +288,11 @@ const std::vector<CliCommand> kCommands = {
         {"", "publish-recipe",
          "store the signed recipe RECIPE (and RECIPE.minisig) for\n"
          "the production windows started with --recipe-from-records;\n"
-         "each station verifies it with its own trusted keys"}}},
+         "each station verifies it with its own trusted keys"},
+        {"", "grant-station",
+         "let the database role ROLE send the rows of STATION, and\n"
+         "only those, and read the yields (as the database's owner)"},
+        {"", "revoke-station", "take the station and those rights back from ROLE"}}},
       {"options:",
        {{"records", "--records URI",
          "postgresql://user[:password]@host[:port]/db?sslmode=...,\n"
