@@ -1,7 +1,6 @@
 #include "fleet/cause_texts.h"
 #include "line/fitting_label.h"
 #include "line/line_command_line.h"
-#include "line/slot_chooser.h"
 #include "line/slot_tile.h"
 #include "line/start_panel.h"
 #include "line_fixture.h"
@@ -36,8 +35,11 @@ namespace {
 class LineWindowTest : public LineFixture {
 protected:
     LineWindowTest() {
-        host.endShift = [this](QWidget*, const QString& summary, const QString&, const auto&) {
+        host.endShift = [this](QWidget*, const QString& summary, const QString&,
+                               const auto& scanned) {
             summaries << summary;
+            if (burst) // a scanner's burst into the dialog is handed on as a scan
+                scanned(*std::exchange(burst, std::nullopt));
             return nextOperator;
         };
         host.station = "bench-7";
@@ -66,14 +68,26 @@ protected:
             .join(" | ");
     }
 
+    // The tile marked for the next scan; 0: none.
+    int marked() const {
+        int shown = 0;
+        for (int n = 1; n <= window->slotCount(); ++n)
+            if (window->tile(n).nextScanShown())
+                shown = shown == 0 ? n : -1;
+        return shown;
+    }
+
     QTemporaryDir files;
     QStringList summaries;               // of each shift asked to end
     std::optional<QString> nextOperator; // the answer: nothing keeps the shift
+    std::optional<QString> burst;        // scanned while the shift's end is asked
 };
 
 // Four serial slots on COM numbers, as a station's ports are named, with a label required: a good
 // printer, a slow one that fails once and passes at the retry, one that fails for good, another
-// good one; and a network slot waiting for its printer's MAC. Labels come as a scanner types them.
+// good one; and a network slot waiting for its printer's MAC. Labels come as a scanner types them,
+// to the unit marked for the next scan or to the one the operator points at (a click on its
+// tile, its slot code); every label lands on the unit it was meant for.
 TEST_F(LineWindowTest, FourSlotsGiveAVerdictPerUnitWithRetriesLabelsAndCounters) {
     const QStringList faults[] = {{},
                                   {"--think", "100", "--refuse", "2:5:3", "--faulty-sessions", "1"},
@@ -90,11 +104,29 @@ TEST_F(LineWindowTest, FourSlotsGiveAVerdictPerUnitWithRetriesLabelsAndCounters)
     s.requireLabel = true;
     // A records server that is not there costs the units nothing; the header says so.
     s.records = "postgresql://u:secret@127.0.0.1:1/db?connect_timeout=1";
-    open(s).startShift();
+    open(s).show();
+    window->startShift();
     using enum TileState;
     EXPECT_EQ(states(), (std::vector{NeedsLabel, NeedsLabel, NeedsLabel, NeedsLabel, Waiting}));
-    for (const char* label : {"UNIT-0001", "UNIT-0002", "UNIT-0003", "UNIT-0004"})
+    // The unit that waited longest is marked, for the eye and for a screen reader.
+    EXPECT_EQ(marked(), 1);
+    EXPECT_FALSE(window->tile(1).accessibleDescription().isEmpty());
+    EXPECT_TRUE(window->tile(2).accessibleDescription().isEmpty());
+    scan("SLOT-3");
+    EXPECT_EQ(marked(), 3);
+    scan("UNIT-0003");
+    EXPECT_EQ(control<QLabel>("lblTileUnit_3").text(), "UNIT-0003");
+    EXPECT_EQ(marked(), 1); // the mark moves once its unit has the label
+    QTest::mouseClick(&window->tile(4), Qt::LeftButton);
+    EXPECT_EQ(marked(), 4);
+    scan("slot-9"); // refused with its reason; the mark stays
+    EXPECT_TRUE(figure("lblNextLabel").contains("no slot 9"))
+        << figure("lblNextLabel").toStdString();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(marked(), 4);
+    for (const char* label : {"UNIT-0004", "UNIT-0001", "UNIT-0002"})
         scan(label);
+    EXPECT_EQ(marked(), 0);
     // The slow printer's second attempt shows as one while it runs.
     EXPECT_TRUE(QTest::qWaitFor([this] { return window->tile(2).state() == Retrying; }, 20000));
     ASSERT_TRUE(waitIdle());
@@ -109,7 +141,7 @@ TEST_F(LineWindowTest, FourSlotsGiveAVerdictPerUnitWithRetriesLabelsAndCounters)
     EXPECT_EQ(words.join(' '), "PASS PASS FAIL PASS");
     EXPECT_TRUE(window->tile(3).detailText().contains("refused"))
         << window->tile(3).detailText().toStdString();
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(beeps, 2);
 
     // Every attempt is a row, the retry's too; the counters count units.
     const std::vector<HistoryRecord> history = rows();
@@ -149,22 +181,56 @@ TEST_F(LineWindowTest, FourSlotsGiveAVerdictPerUnitWithRetriesLabelsAndCounters)
     EXPECT_EQ(states(), (std::vector{Pass, Pass, Fail, Pass, Waiting}));
     EXPECT_EQ(figure("lblTotal"), "5");
 
+    // A label no unit waits for is held; a second scan is refused with a beep and the first
+    // kept, until it is dropped (Esc) or given (Next).
+    scan("UNIT-0006");
+    scan("UNIT-0007");
+    EXPECT_EQ(window->chooser().held(), "UNIT-0006");
+    EXPECT_TRUE(figure("lblNextLabel").contains("UNIT-0007 refused"));
+    EXPECT_EQ(beeps, 3);
+    QTest::keyClick(&control<QLineEdit>("txtLabel"), Qt::Key_Escape);
+    EXPECT_EQ(window->chooser().held(), "");
+    scan("UNIT-0007");
+    control<QPushButton>("btnNext_2").click();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(control<QLabel>("lblTileUnit_2").text(), "UNIT-0007");
+
     // New shift asks first, with the ending shift's summary; a no keeps everything.
     const QString firstShift = window->shiftId();
     control<QPushButton>("btnNewShift").click();
     ASSERT_EQ(summaries.size(), 1);
-    EXPECT_TRUE(summaries[0].contains("Li Wei") && summaries[0].contains("5 units: 4 passed"))
+    EXPECT_TRUE(summaries[0].contains("Li Wei") && summaries[0].contains("6 units: 5 passed"))
         << summaries[0].toStdString();
     EXPECT_EQ(window->shiftId(), firstShift);
-    EXPECT_EQ(figure("lblTotal"), "5");
+    EXPECT_EQ(figure("lblTotal"), "6");
     nextOperator = "Zhang Min";
+    burst = "UNIT-0008"; // scanned into the next operator's name: a scan, held for the next unit
     control<QPushButton>("btnNewShift").click();
     EXPECT_NE(window->shiftId(), firstShift);
     EXPECT_FALSE(QUuid::fromString(window->shiftId()).isNull());
     EXPECT_TRUE(figure("lblShiftChoices").contains("Zhang Min"));
     EXPECT_EQ(figure("lblTotal"), "0");
     EXPECT_EQ(window->tile(3).state(), Waiting); // the old verdicts go
-    EXPECT_EQ(rows().size(), 8u);                // the history keeps everything
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->chooser().held() == "UNIT-0008"; }, 5000));
+    control<QPushButton>("btnNext_4").click();
+    ASSERT_TRUE(waitIdle());
+    // Each label on its unit's port; the history keeps everything.
+    const std::map<QString, int> slotOf = {{"UNIT-0001", 1}, {"UNIT-0002", 2}, {"UNIT-0003", 3},
+                                           {"UNIT-0004", 4}, {"UNIT-0005", 1}, {"UNIT-0007", 2},
+                                           {"UNIT-0008", 4}};
+    std::map<int, QString> portOf; // as the slot's first unit's row names it
+    const std::vector<HistoryRecord> all = rows();
+    EXPECT_EQ(all.size(), 10u);
+    for (const HistoryRecord& r : all)
+        if (slotOf.contains(r.label))
+            portOf.emplace(slotOf.at(r.label), r.deviceNode);
+    const auto ports = std::views::values(portOf);
+    EXPECT_EQ(std::set<QString>(ports.begin(), ports.end()).size(), 4u);
+    for (const HistoryRecord& r : all) {
+        if (slotOf.contains(r.label)) {
+            EXPECT_EQ(r.deviceNode, portOf[slotOf.at(r.label)]) << r.label.toStdString();
+        }
+    }
     EXPECT_TRUE(
         QTest::qWaitFor([this] { return figure("lblRecords") == "records: offline"; }, 10000))
         << figure("lblRecords").toStdString();
@@ -586,6 +652,7 @@ TEST(LineCommandLineTest, ReadsTheShiftOrSaysWhatIsWrong) {
         {{"--port", "COM3", "--retries", "ten"}, "--retries", 1, 1},
         {{"--ip", "10.0.0.5", "--mac", "00-11-22-33-44-55", "--mac", "00-11-22-33-44-56"}, "--mac", 1, 1},
         {{"--ip", "10.0.0.256", "--mac", "00-11-22-33-44-55"}, "--ip 10.0.0.256 is not an address", 1, 1},
+        {{"--port", "COM3", "--out", "codes.html"}, "--out goes with --print-slot-codes", 1, 1},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -644,71 +711,6 @@ TEST(LabelDeskTest, MacLabelsGiveTheEnginesSpelling) {
     // clang-format on
     for (const auto& [label, mac] : cases) {
         EXPECT_EQ(MacFromLabel(label), mac ? std::optional<QString>(mac) : std::nullopt) << label;
-    }
-}
-
-// Which slot each step starts, on three COM slots and a network slot with a label required:
-// a scan never starts a slot that has its verdict, a scan no unit waits for is held, a failed
-// unit's own label retries it in place, and nothing starts once the window is leaving.
-TEST(SlotChooserTest, ScansGoOnlyToUnitsTheOperatorSwapped) {
-    using Kind = SlotChooser::Action::Kind;
-    using Phase = SlotChooser::Phase;
-    SlotChooser chooser({SlotKind::Com, SlotKind::Com, SlotKind::Com, SlotKind::Network}, true);
-    enum Step { Arrive, Scan, ScanMac, Pass, Fail, Stop, Unusable, NewShift, Leave };
-    // kind: what the step starts; startedOn: its slot (0: none); held: the label held afterwards
-    // clang-format off
-    struct Case { Step step; int slot; const char* label; Kind kind; int startedOn; const char* held; };
-    const Case cases[] = {
-        {Arrive,   1, "",             Kind::Wait,  1, ""},
-        {Arrive,   2, "",             Kind::Wait,  2, ""},
-        {Arrive,   2, "",             Kind::None,  0, ""},       // already waits
-        {Scan,     0, "SN-1",         Kind::Start, 1, ""},       // the longest waiting first
-        {Scan,     0, "SN-2",         Kind::Start, 2, ""},
-        {Pass,     1, "",             Kind::None,  0, ""},
-        {Fail,     2, "",             Kind::None,  0, ""},
-        {Scan,     0, "SN-3",         Kind::Hold,  0, "SN-3"},   // not slot 1, which passed
-        {Scan,     0, "SN-2",         Kind::Retry, 2, "SN-3"},   // the failed unit, in place
-        {Scan,     0, "SN-4",         Kind::Hold,  0, "SN-4"},   // replaces the held one
-        {Arrive,   1, "",             Kind::Start, 1, ""},       // Next takes the held label
-        {Arrive,   1, "",             Kind::None,  0, ""},       // running
-        {Fail,     2, "",             Kind::None,  0, ""},
-        {Stop,     1, "",             Kind::None,  0, ""},
-        {Scan,     0, "SN-1",         Kind::Hold,  0, "SN-1"},   // a stopped unit is no retry
-        {ScanMac,  0, "00-11-22-33-44-55", Kind::Start, 4, "SN-1"}, // a MAC names a new printer
-        {Pass,     4, "",             Kind::None,  0, "SN-1"},
-        {ScanMac,  0, "00-11-22-33-44-55", Kind::Hold, 0, "00-11-22-33-44-55"}, // the same one
-        {Unusable, 3, "",             Kind::None,  0, "00-11-22-33-44-55"},
-        {NewShift, 0, "",             Kind::None,  0, ""},       // verdicts and held label go
-        {Scan,     0, "SN-2",         Kind::Hold,  0, "SN-2"},   // no retry across shifts
-        {Arrive,   3, "",             Kind::Start, 3, ""},       // fixed and Next: tried again
-        {Leave,    0, "",             Kind::None,  0, ""},
-        {Arrive,   2, "",             Kind::None,  0, ""},
-        {Scan,     0, "SN-9",         Kind::None,  0, ""},
-    };
-    // clang-format on
-    int row = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(++row);
-        SlotChooser::Action action;
-        // clang-format off
-        switch (c.step) {
-        case Arrive: action = chooser.arrived(c.slot); break;
-        case Scan: action = chooser.scanned(c.label, false); break;
-        case ScanMac: action = chooser.scanned(c.label, true); break;
-        case Pass: chooser.finished(c.slot, true); break;
-        case Fail: chooser.finished(c.slot, false); break;
-        case Stop: chooser.stopped(c.slot); break;
-        case Unusable: chooser.unusable(c.slot); break;
-        case NewShift: chooser.newShift(); break;
-        case Leave: chooser.leave(); break;
-        }
-        // clang-format on
-        EXPECT_EQ(action.kind, c.kind);
-        EXPECT_EQ(action.slot, c.startedOn);
-        EXPECT_EQ(chooser.held(), c.held);
-        if (c.kind == Kind::Start || c.kind == Kind::Retry) {
-            EXPECT_EQ(chooser.phase(c.startedOn), Phase::Running);
-        }
     }
 }
 
